@@ -6,9 +6,11 @@ Each command is timed from its start to its exit as the operating system account
 clock, user + system CPU, peak resident memory of the process), after a reset command and
 followed by a check command whose output must equal --expect: a run whose work did not happen
 fails the benchmark. One untimed round of each comes first, then A B A B ...; the ratio A/B is
-taken pair by pair and its median printed with the goal, and a missed goal says so.
+taken pair by pair and its median printed with the goal, and a missed goal says so. The 1-minute
+load average is printed beside each pair and each verdict, with the busy loops the caller runs
+(--busy, bench/busyload.sh).
 
-  sqlwindow_pairs.py --runs N --goal RATIO [--peak-goal BYTES] --reset CMD --check CMD
+  sqlwindow_pairs.py --runs N --goal RATIO [--peak-goal BYTES] [--busy N] --reset CMD --check CMD
                      --expect TEXT --a CMD --b CMD [--b-stdin FILE]
 
 CMD is one string split as a shell splits words (no shell runs it).
@@ -53,11 +55,17 @@ def one(args, side):
     return figures
 
 
+def load():
+    with open("/proc/loadavg") as f:
+        return f.read().split()[0]
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--goal", type=float, required=True)
     p.add_argument("--peak-goal", type=int, default=0)
+    p.add_argument("--busy", type=int, default=0)
     p.add_argument("--reset", required=True)
     p.add_argument("--check", required=True)
     p.add_argument("--expect", required=True)
@@ -66,27 +74,31 @@ def main():
     p.add_argument("--b-stdin")
     args = p.parse_args()
 
+    start_load = load()
     one(args, "A")
     one(args, "B")
     a, b = [], []
     for i in range(args.runs):
+        before = load()
         a.append(one(args, "A"))
         b.append(one(args, "B"))
         print(f"run {i + 1}: A {a[-1][0]:.2f} s ({a[-1][1]:.2f} s CPU, {a[-1][2] / 2**20:.0f} MiB)"
               f"  B {b[-1][0]:.2f} s ({b[-1][1]:.2f} s CPU, {b[-1][2] / 2**20:.0f} MiB)"
-              f"  A/B {a[-1][0] / b[-1][0]:.2f}", flush=True)
+              f"  A/B {a[-1][0] / b[-1][0]:.2f}  (load {before}–{load()})", flush=True)
     med = statistics.median
     ratio = med(x[0] / y[0] for x, y in zip(a, b))
+    cpu = med(x[1] / y[1] for x, y in zip(a, b))
     for name, rows in (("A", a), ("B", b)):
         print(f"median {name}: wall {med(r[0] for r in rows):.2f} s, CPU {med(r[1] for r in rows):.2f} s, "
               f"peak {med(r[2] for r in rows) / 2**20:.1f} MiB")
+    where = f"(load {start_load} at the start, {load()} at the end, {args.busy} busy loops)"
     # Four places, so that a ratio just above the goal does not print as the goal itself.
-    print(f"wall A/B {ratio:.4f} (median of {args.runs} pairs); goal <= {args.goal:.2f}: "
-          + ("met" if ratio <= args.goal else "MISSED"))
+    print(f"wall A/B {ratio:.4f} (median of {args.runs} pairs; CPU A/B {cpu:.2f}); goal <= {args.goal:.2f}: "
+          + ("met" if ratio <= args.goal else "MISSED") + f" {where}")
     if args.peak_goal:
         peak = med(r[2] for r in a)
         print(f"peak A {peak / 2**20:.1f} MiB; goal <= {args.peak_goal / 2**20:.1f} MiB: "
-              + ("met" if peak <= args.peak_goal else "MISSED"))
+              + ("met" if peak <= args.peak_goal else "MISSED") + f" {where}")
 
 
 if __name__ == "__main__":
