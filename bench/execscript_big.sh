@@ -13,7 +13,8 @@
 # VLM_BENCH_BUSY=N (0) is the loaded row (bench/busyload.sh): N busy loops run throughout, and they,
 # both timed sides and the untimed resets and counts are held to the same cores (VLM_BENCH_CPUS),
 # so that both sides share them with the load alike; the goals are the same. Each pair and each
-# verdict is printed with the load average beside it.
+# verdict is printed with the load average beside it. VLM_BENCH_WARMUP=0 leaves out the untimed
+# round of each side (for the 500 MB statement, whose every run takes minutes).
 set -euo pipefail
 BENCH=${1:-build/bench/execscript_bench}
 MB=${VLM_BENCH_MB:-50}
@@ -56,7 +57,7 @@ PY
 GOAL=$((OWN + 3 * BYTES))
 echo "runner's own peak: $((OWN / 1048576)) MiB; memory goal: that + 3 x the statement = $((GOAL / 1048576)) MiB"
 echo "== execscript_bench (A) vs mariadb db < file (B), whole processes"
-VLM_BENCH_DB=$DB python3 bench/sqlwindow_pairs.py --runs "$RUNS" --goal 1.2 --peak-goal "$GOAL" --busy "$BUSY" \
+VLM_BENCH_DB=$DB python3 bench/sqlwindow_pairs.py --runs "$RUNS" --goal 1.2 --peak-goal "$GOAL" --busy "$BUSY" --warmup "${VLM_BENCH_WARMUP:-1}" \
   --reset "$ON mariadb --defaults-extra-file=$CNF -e 'TRUNCATE TABLE $DB.t'" \
   --check "$ON mariadb --defaults-extra-file=$CNF -N -e 'SELECT COUNT(*) FROM $DB.t'" --expect "$ROWS" \
   --a "$ON $BENCH $WORK/big.sql" --b "$ON mariadb --defaults-extra-file=$CNF --max-allowed-packet=1073741824 $DB" --b-stdin "$WORK/big.sql"

@@ -8,9 +8,10 @@ followed by a check command whose output must equal --expect: a run whose work d
 fails the benchmark. One untimed round of each comes first, then A B A B ...; the ratio A/B is
 taken pair by pair and its median printed with the goal, and a missed goal says so. The 1-minute
 load average is printed beside each pair and each verdict, with the busy loops the caller runs
-(--busy, bench/busyload.sh).
+(--busy, bench/busyload.sh). --warmup 0 leaves the untimed round out (a side that runs for
+minutes warms nothing a second run would not find warm).
 
-  sqlwindow_pairs.py --runs N --goal RATIO [--peak-goal BYTES] [--busy N] --reset CMD --check CMD
+  sqlwindow_pairs.py --runs N --goal RATIO [--peak-goal BYTES] [--busy N] [--warmup 0|1] --reset CMD --check CMD
                      --expect TEXT --a CMD --b CMD [--b-stdin FILE]
 
 CMD is one string split as a shell splits words (no shell runs it).
@@ -66,6 +67,7 @@ def main():
     p.add_argument("--goal", type=float, required=True)
     p.add_argument("--peak-goal", type=int, default=0)
     p.add_argument("--busy", type=int, default=0)
+    p.add_argument("--warmup", type=int, default=1)
     p.add_argument("--reset", required=True)
     p.add_argument("--check", required=True)
     p.add_argument("--expect", required=True)
@@ -75,8 +77,9 @@ def main():
     args = p.parse_args()
 
     start_load = load()
-    one(args, "A")
-    one(args, "B")
+    if args.warmup:
+        one(args, "A")
+        one(args, "B")
     a, b = [], []
     for i in range(args.runs):
         before = load()
