@@ -58,6 +58,7 @@ GOAL=$((OWN + 3 * BYTES))
 echo "runner's own peak: $((OWN / 1048576)) MiB; memory goal: that + 3 x the statement = $((GOAL / 1048576)) MiB"
 echo "== execscript_bench (A) vs mariadb db < file (B), whole processes"
 VLM_BENCH_DB=$DB python3 bench/sqlwindow_pairs.py --runs "$RUNS" --goal 1.2 --peak-goal "$GOAL" --busy "$BUSY" --warmup "${VLM_BENCH_WARMUP:-1}" \
+  --server-pid "$(cat "$VLM_SANDBOX_DIR/mysqld.pid")" \
   --reset "$ON mariadb --defaults-extra-file=$CNF -e 'TRUNCATE TABLE $DB.t'" \
   --check "$ON mariadb --defaults-extra-file=$CNF -N -e 'SELECT COUNT(*) FROM $DB.t'" --expect "$ROWS" \
   --a "$ON $BENCH $WORK/big.sql" --b "$ON mariadb --defaults-extra-file=$CNF --max-allowed-packet=1073741824 $DB" --b-stdin "$WORK/big.sql"

@@ -9,9 +9,11 @@ fails the benchmark. One untimed round of each comes first, then A B A B ...; th
 taken pair by pair and its median printed with the goal, and a missed goal says so. The 1-minute
 load average is printed beside each pair and each verdict, with the busy loops the caller runs
 (--busy, bench/busyload.sh). --warmup 0 leaves the untimed round out (a side that runs for
-minutes warms nothing a second run would not find warm).
+minutes warms nothing a second run would not find warm). With --server-pid the server's own CPU
+time over each run is printed beside it: where both sides wait for the server, it tells whether
+the server did more work for one of them or only got less of the cores.
 
-  sqlwindow_pairs.py --runs N --goal RATIO [--peak-goal BYTES] [--busy N] [--warmup 0|1] --reset CMD --check CMD
+  sqlwindow_pairs.py --runs N --goal RATIO [--peak-goal BYTES] [--busy N] [--warmup 0|1] [--server-pid PID] --reset CMD --check CMD
                      --expect TEXT --a CMD --b CMD [--b-stdin FILE]
 
 CMD is one string split as a shell splits words (no shell runs it).
@@ -25,22 +27,36 @@ import sys
 import time
 
 
+SERVER_PID = 0
+
+
+def server_cpu():
+    """The server process's user + system CPU seconds so far (0 without --server-pid)."""
+    if not SERVER_PID:
+        return 0.0
+    with open(f"/proc/{SERVER_PID}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def run_timed(argv, stdin_path):
     stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
     try:
+        server = server_cpu()
         start = time.monotonic()
         proc = subprocess.Popen(argv, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         # wait4 gives the finished child's own accounting; communicate() would reap it first.
         err = proc.stderr.read()
         _, status, usage = os.wait4(proc.pid, 0)
         wall = time.monotonic() - start
+        server = server_cpu() - server
         proc.returncode = os.waitstatus_to_exitcode(status)
     finally:
         if stdin_path:
             stdin.close()
     if proc.returncode != 0:
         sys.exit(f"{argv[0]} exited with {proc.returncode}: {err.decode(errors='replace').strip()[-400:]}")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024, server
 
 
 def checked(args, side):
@@ -68,6 +84,7 @@ def main():
     p.add_argument("--peak-goal", type=int, default=0)
     p.add_argument("--busy", type=int, default=0)
     p.add_argument("--warmup", type=int, default=1)
+    p.add_argument("--server-pid", type=int, default=0)
     p.add_argument("--reset", required=True)
     p.add_argument("--check", required=True)
     p.add_argument("--expect", required=True)
@@ -75,6 +92,8 @@ def main():
     p.add_argument("--b", required=True)
     p.add_argument("--b-stdin")
     args = p.parse_args()
+    global SERVER_PID
+    SERVER_PID = args.server_pid
 
     start_load = load()
     if args.warmup:
@@ -85,9 +104,10 @@ def main():
         before = load()
         a.append(one(args, "A"))
         b.append(one(args, "B"))
+        server = f"; server CPU A {a[-1][3]:.1f} s, B {b[-1][3]:.1f} s" if SERVER_PID else ""
         print(f"run {i + 1}: A {a[-1][0]:.2f} s ({a[-1][1]:.2f} s CPU, {a[-1][2] / 2**20:.0f} MiB)"
               f"  B {b[-1][0]:.2f} s ({b[-1][1]:.2f} s CPU, {b[-1][2] / 2**20:.0f} MiB)"
-              f"  A/B {a[-1][0] / b[-1][0]:.2f}  (load {before}–{load()})", flush=True)
+              f"  A/B {a[-1][0] / b[-1][0]:.2f}  (load {before}–{load()}{server})", flush=True)
     med = statistics.median
     ratio = med(x[0] / y[0] for x, y in zip(a, b))
     cpu = med(x[1] / y[1] for x, y in zip(a, b))
