@@ -10,6 +10,11 @@
 # Goals: wall time <= 1.2 x the client's; peak memory <= the runner's own peak on a one-line file
 # plus 3 x the statement's size. The server's max_allowed_packet is raised for the run and put
 # back afterwards.
+# VLM_BENCH_BUSY=N (0) is the loaded row (bench/busyload.sh): N busy loops run throughout, and they,
+# both timed sides and the untimed resets and counts are held to the same cores (VLM_BENCH_CPUS),
+# so that both sides share them with the load alike; the goals are the same. Each pair and each
+# verdict is printed with the load average beside it. VLM_BENCH_WARMUP=0 leaves out the untimed
+# round of each side (for the 500 MB statement, whose every run takes minutes).
 set -euo pipefail
 BENCH=${1:-build/bench/execscript_bench}
 MB=${VLM_BENCH_MB:-50}
@@ -17,6 +22,8 @@ MB=${VLM_BENCH_MB:-50}
 WORK=$(mktemp -d)
 PACKET=$(sql -N -e "SELECT @@GLOBAL.max_allowed_packet")
 trap 'sql -e "SET GLOBAL max_allowed_packet = $PACKET; DROP DATABASE IF EXISTS $DB" || true; rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/busyload.sh"
+ON=${PIN[*]:-}
 sql -e "SET GLOBAL max_allowed_packet = 1073741824; CREATE DATABASE $DB; CREATE TABLE $DB.t (id INT PRIMARY KEY, s VARCHAR(200)) ENGINE=InnoDB"
 ROWS=$(python3 - "$MB" "$WORK/big.sql" <<'PY'
 import sys
@@ -40,9 +47,9 @@ printf 'SELECT 1;\n' > "$WORK/small.sql"
 BYTES=$(stat -c %s "$WORK/big.sql")
 echo "one INSERT of $ROWS rows, $BYTES bytes on one line"
 # The program's own peak: the same process on a file of one short statement.
-OWN=$(VLM_BENCH_DB=$DB python3 - "$BENCH" "$WORK/small.sql" <<'PY'
+OWN=$(VLM_BENCH_DB=$DB python3 - "$BENCH" "$WORK/small.sql" ${PIN[@]+"${PIN[@]}"} <<'PY'
 import os, subprocess, sys
-p = subprocess.Popen([sys.argv[1], sys.argv[2]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+p = subprocess.Popen(sys.argv[3:] + [sys.argv[1], sys.argv[2]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 _, status, usage = os.wait4(p.pid, 0)
 print(usage.ru_maxrss * 1024)
 PY
@@ -50,7 +57,8 @@ PY
 GOAL=$((OWN + 3 * BYTES))
 echo "runner's own peak: $((OWN / 1048576)) MiB; memory goal: that + 3 x the statement = $((GOAL / 1048576)) MiB"
 echo "== execscript_bench (A) vs mariadb db < file (B), whole processes"
-VLM_BENCH_DB=$DB python3 bench/sqlwindow_pairs.py --runs "$RUNS" --goal 1.2 --peak-goal "$GOAL" \
-  --reset "mariadb --defaults-extra-file=$CNF -e 'TRUNCATE TABLE $DB.t'" \
-  --check "mariadb --defaults-extra-file=$CNF -N -e 'SELECT COUNT(*) FROM $DB.t'" --expect "$ROWS" \
-  --a "$BENCH $WORK/big.sql" --b "mariadb --defaults-extra-file=$CNF --max-allowed-packet=1073741824 $DB" --b-stdin "$WORK/big.sql"
+VLM_BENCH_DB=$DB python3 bench/sqlwindow_pairs.py --runs "$RUNS" --goal 1.2 --peak-goal "$GOAL" --busy "$BUSY" --warmup "${VLM_BENCH_WARMUP:-1}" \
+  --server-pid "$(cat "$VLM_SANDBOX_DIR/mysqld.pid")" \
+  --reset "$ON mariadb --defaults-extra-file=$CNF -e 'TRUNCATE TABLE $DB.t'" \
+  --check "$ON mariadb --defaults-extra-file=$CNF -N -e 'SELECT COUNT(*) FROM $DB.t'" --expect "$ROWS" \
+  --a "$ON $BENCH $WORK/big.sql" --b "$ON mariadb --defaults-extra-file=$CNF --max-allowed-packet=1073741824 $DB" --b-stdin "$WORK/big.sql"

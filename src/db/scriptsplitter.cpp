@@ -173,6 +173,16 @@ QByteArray copyOf(QByteArrayView v)
     return v.toByteArray();
 }
 
+// A part of a script sharing its storage: nothing is copied until one of them is changed.
+template <typename S>
+S shared(S& script, qsizetype from, qsizetype n)
+{
+    typename S::DataPointer d = script.data_ptr();
+    d.ptr += from;
+    d.size = n;
+    return S(std::move(d));
+}
+
 // The client's reading of a command's argument: after the command word (or the backslash and
 // its character), the first word up to a blank, or a quoted text without its quotes, where a
 // backslash takes the next character as it stands (and, in the long form, a doubled quote
@@ -338,8 +348,18 @@ void BasicScriptSplitter<S>::feed(S&& piece, bool last)
 }
 
 template <typename S>
+void BasicScriptSplitter<S>::shareStatementsOf(const S& script)
+{
+    m_sharing = m_final && m_base == 0 && m_text.data() == View(script).data() && m_text.size() == script.size();
+    if (m_sharing)
+        m_script = script;  // shallow: its storage, not a copy
+}
+
+template <typename S>
 void BasicScriptSplitter<S>::dropRead()
 {
+    // The pieces move under the reading: the sent text is held apart from them first.
+    holdSent();
     // Only the line being read and what follows it are still needed.
     const qsizetype keep = m_inLine ? m_lineStart : m_pos;
     m_owned.remove(0, keep);
@@ -371,6 +391,8 @@ void BasicScriptSplitter<S>::clearStatement()
     if (m_sent.capacity() > kKeep)
         m_sent = S();
     m_sent.truncate(0);
+    m_sentInScript = false;
+    m_sentLength = 0;
     m_sentStart = -1;
     m_sendBare = false;
 }
@@ -380,7 +402,7 @@ void BasicScriptSplitter<S>::unshareBare()
 {
     if (!m_bareShared)
         return;
-    m_bare = m_sent.mid(m_bareFrom);
+    m_bare = copyOf(mid(sent(), m_bareFrom));
     m_bareShared = false;
 }
 
@@ -422,13 +444,39 @@ void BasicScriptSplitter<S>::appendChar(View c)
 }
 
 template <typename S>
+void BasicScriptSplitter<S>::holdSent()
+{
+    if (!m_sentInScript)
+        return;
+    m_sentInScript = false;
+    // Room for the rest of the line too: a long one goes on into it.
+    const qsizetype rest = m_inLine ? std::max<qsizetype>(0, m_lineEnd - m_sentFrom - m_sentLength) : 0;
+    m_sent.reserve(m_sentLength + rest + 1);
+    m_sent.append(m_text.sliced(m_sentFrom, m_sentLength));
+    m_sentLength = 0;
+}
+
+template <typename S>
 void BasicScriptSplitter<S>::appendSent(View text)
 {
-    if (m_sent.isEmpty()) {
+    const qsizetype size = sentSize();
+    if (size == 0) {
         m_sentStart = position();
         m_sentFirstLine = m_line;
     }
-    m_sent.append(text);
+    // Units that follow the sent text where it stands in the script lengthen it there.
+    const auto* at = text.data();
+    if (m_sentInScript && at == m_text.data() + m_sentFrom + m_sentLength) {
+        m_sentLength += text.size();
+    } else if (m_sharing && size == 0 && !text.isEmpty() && quintptr(at) >= quintptr(m_text.data())
+               && quintptr(at + text.size()) <= quintptr(m_text.data() + m_text.size())) {
+        m_sentInScript = true;
+        m_sentFrom = at - m_text.data();
+        m_sentLength = text.size();
+    } else {
+        holdSent();
+        m_sent.append(text);
+    }
     if (m_sentLastLine != m_line)
         for (const Unit c : text)
             if (code(c) > ' ') {
@@ -560,16 +608,26 @@ void BasicScriptSplitter<S>::statementStep(Statement& out, const S& ender)
     out.statementLine = bareEmpty() ? m_line : m_bareFirstLine;
     if (!withoutTrailingControls(bare(), m_highBlanks).isEmpty()) {
         // Handed over rather than copied: a statement may hold many megabytes.
-        S* text = &m_sent;
-        if (m_sendBare) {
-            if (m_bareShared)
-                m_sent.remove(0, m_bareFrom);  // the client's text is the end of the sent one
-            else
+        if (m_sentInScript && !(m_sendBare && !m_bareShared)) {
+            if (m_sendBare) {  // the client's text is the end of the sent one
+                m_sentFrom += m_bareFrom;
+                m_sentLength -= m_bareFrom;
+            }
+            m_sentLength = withoutTrailingControls(sent(), m_highBlanks).size();
+            out.text = m_sentLength >= kShareFrom ? shared(m_script, m_sentFrom, m_sentLength) : copyOf(sent());
+        } else {
+            S* text = &m_sent;
+            if (m_sendBare && !m_bareShared) {
                 text = &m_bare;
+            } else {
+                holdSent();
+                if (m_sendBare)
+                    m_sent.remove(0, m_bareFrom);  // the client's text is the end of the sent one
+            }
+            text->truncate(withoutTrailingControls(View(*text), m_highBlanks).size());
+            out.text = std::move(*text);
+            *text = S();
         }
-        text->truncate(withoutTrailingControls(View(*text), m_highBlanks).size());
-        out.text = std::move(*text);
-        *text = S();
     }
     out.delimiter = ender;
     out.start = m_sentStart >= 0 ? m_sentStart : position();
@@ -610,7 +668,9 @@ bool BasicScriptSplitter<S>::startLine()
     if (length > 4096) {
         if (!m_bareShared && !m_bare.isEmpty())
             m_bare.reserve(m_bare.size() + length + 1);
-        m_sent.reserve(m_sent.size() + length + 1);
+        // Text the script holds as it stands is not copied while it is shared.
+        if (!m_sharing || !m_sent.isEmpty())
+            m_sent.reserve(m_sent.size() + length + 1);
     }
     m_ssComment = false;
     m_needSpace = false;
@@ -632,8 +692,16 @@ void BasicScriptSplitter<S>::endLine()
         unshareBare();
     if (!m_bareShared && !m_bare.isEmpty() && !m_mlComment && !delimiterLine)
         m_bare += unitOf<S>('\n');
-    if (!m_sent.isEmpty() && !delimiterLine)
-        m_sent += unitOf<S>('\n');
+    if (sentSize() && !delimiterLine) {
+        // The script's own line end, where it follows the sent text, lengthens it there.
+        const qsizetype after = m_sentFrom + m_sentLength;
+        if (m_sentInScript && after < m_text.size() && code(m_text[after]) == '\n')
+            ++m_sentLength;
+        else {
+            holdSent();
+            m_sent += unitOf<S>('\n');
+        }
+    }
     m_bareFlushed = bareSize();
     m_pos = m_lineNext;
     m_inLine = false;
@@ -759,7 +827,7 @@ bool BasicScriptSplitter<S>::readLine(Statement& out)
         const unsigned quote = code(m_inString);
         // Blanks before a statement are none of it.
         if (isSpace(c) && bareEmpty()) {
-            if (!m_sent.isEmpty())
+            if (sentSize())
                 appendSent(s.sliced(i, 1));
             ++m_pos;
             continue;
@@ -866,7 +934,7 @@ bool BasicScriptSplitter<S>::readLine(Statement& out)
             // The client keeping comments sends the blanks before the delimiter and after it with
             // the comment.
             if (!trailing.isEmpty())
-                trailing.prepend(m_sent.mid(withoutTrailingControls(View(m_sent), m_highBlanks).size()));
+                trailing.prepend(copyOf(mid(sent(), withoutTrailingControls(sent(), m_highBlanks).size())));
             // A statement that goes as the client sends it goes without the comment too.
             const bool bare = m_sendBare;
             statementStep(out, m_delimiter);

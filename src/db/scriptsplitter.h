@@ -149,6 +149,14 @@ public:
     bool next(Statement& out);
     bool needsInput() const { return !m_final; }
 
+    /// The script given at construction is the text of `script`: a statement that stands in it
+    /// as it is sent (no line end or comment of it changed or left out) and holds at least
+    /// kShareFrom units is handed over sharing the script's storage instead of a copy of it
+    /// (a dump's single INSERT may hold hundreds of megabytes). Nothing changes when `script`
+    /// is not the text the splitter reads.
+    void shareStatementsOf(const S& script);
+    static constexpr qsizetype kShareFrom = qsizetype(1) << 16;
+
     void setCommands(Commands commands) { m_commands = commands; }
     S delimiter() const { return m_delimiter; }
     /// Goes on with the delimiter an earlier script had set (a file read by "source" leaves it
@@ -202,9 +210,9 @@ private:
     void unshareBare();
     View bare() const
     {
-        return m_bareShared ? View(m_sent).sliced(std::min(m_bareFrom, m_sent.size())) : View(m_bare);
+        return m_bareShared ? sent().sliced(std::min(m_bareFrom, sentSize())) : View(m_bare);
     }
-    qsizetype bareSize() const { return m_bareShared ? m_sent.size() - m_bareFrom : m_bare.size(); }
+    qsizetype bareSize() const { return m_bareShared ? sentSize() - m_bareFrom : m_bare.size(); }
     bool bareEmpty() const { return bareSize() == 0; }
     void noteCommentAfterDashes();
     void noteBare()
@@ -213,6 +221,10 @@ private:
             m_bareFirstLine = m_line;
     }
     void appendSent(View text);
+    // The sent text, wherever it is held; holdSent() copies it out of the script into m_sent.
+    View sent() const { return m_sentInScript ? m_text.sliced(m_sentFrom, m_sentLength) : View(m_sent); }
+    qsizetype sentSize() const { return m_sentInScript ? m_sentLength : m_sent.size(); }
+    void holdSent();
     void clearStatement();
     void stepEnd(Statement& out, qsizetype start, int firstLine, int lastLine) const;
     int lineOf(qsizetype i) const { return i >= m_lineStart ? m_line : m_line - 1; }
@@ -256,6 +268,13 @@ private:
     qsizetype m_bareFlushed = 0;
     int m_bareFirstLine = 0;
     S m_sent;
+    // With shareStatementsOf(), while the sent text is the script's own units m_text[m_sentFrom,
+    // m_sentFrom + m_sentLength) it is not copied into m_sent.
+    S m_script;
+    bool m_sharing = false;
+    bool m_sentInScript = false;
+    qsizetype m_sentFrom = 0;
+    qsizetype m_sentLength = 0;
     qsizetype m_sentStart = -1;  // where the sent text begins in the script
     int m_sentFirstLine = 0;
     int m_sentLastLine = 0;

@@ -366,9 +366,12 @@ struct TScriptRunner::Run_ {
 
 void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, int Depth)
 {
-    // The script's bytes are cut where they stand, each statement sent as soon as it is cut:
-    // what is held beside the file is the statement being cut, not a copy of the whole.
+    // The script's bytes are cut where they stand, each statement sent as soon as it is cut. A
+    // large statement that goes as the file holds it (a dump's one-line INSERT) is sent from the
+    // file's own bytes: copying it would cost the run as much again in memory, and its time before
+    // the first byte is sent.
     db::ScriptBytesSplitter splitter{QByteArrayView(Script), db::detail::LexOptions()};
+    splitter.shareStatementsOf(Script);
     splitter.setMultibyteLength(db::detail::TextCodec::multibyteLengthOf(Conn.params().characterSet));
     splitter.setUtf8(IsUtf8(Conn.params().characterSet));
     splitter.setHighBlanks(db::highBlanksOf(Conn.params().characterSet));
@@ -396,7 +399,8 @@ void TScriptRunner::Run_::File(const QByteArray& Script, const QString& Folder, 
         // Handed over, not copied: a statement may hold many megabytes.
         QByteArray sent = std::move(step.text);
         step.text = QByteArray();
-        sent += step.trailingComment;
+        if (!step.trailingComment.isEmpty())
+            sent += step.trailingComment;
         Send(sent);
         if (Depth == 0 && Runner.OnProgress)
             Runner.OnProgress(length ? int(splitter.position() * 1000 / length) : 1000);

@@ -350,3 +350,63 @@ TEST(Issue135_ScriptSplitter, MultibyteCharactersOfTheScriptsSet)
     }
     EXPECT_EQ(db::detail::TextCodec::multibyteLengthOf(QStringLiteral("utf8mb4")), nullptr);
 }
+
+// A statement of a script of bytes that goes as the script holds it is handed over sharing the
+// script's storage, not copied (a dump's single INSERT may hold hundreds of megabytes); where the
+// client changes or drops anything of it (a CR before a line end, a comment it leaves out) it is
+// a text of its own. Every step is the one the splitter gives without sharing.
+TEST(Issue159_ScriptSplitter, LargeStatementsShareTheScriptsBytes)
+{
+    const QByteArray rows = [] {
+        QByteArray out;
+        for (int i = 0; i < 8000; ++i)
+            out += (i ? ",\n(" : "(") + QByteArray::number(i) + ",'a;\\' -- b /* c */')";
+        return out;
+    }();
+    struct Case {
+        const char* name;
+        QByteArray script;
+        QList<bool> shared;  // for each statement
+    };
+    const Case cases[] = {
+        {"LF lines", "insert into t values\n" + rows + ";\nselect 1;\n", {true, false}},
+        {"after a comment line and blanks", "-- lead\n  \ninsert into t values " + rows + " ;  -- done\n", {true}},
+        {"at the end without a delimiter", "select 1;\ninsert into t values " + rows + "\n\n", {false, true}},
+        {"two on one line", "insert into t values " + rows + "; insert into t values " + rows + ";", {true, true}},
+        {"CR LF lines", "insert into t values\r\n" + QByteArray(rows).replace("\n", "\r\n") + ";\r\n", {false}},
+        {"a comment the client drops before dashes", "insert into t values " + rows + " --/* c */ , (1, 'x');\n", {false}},
+        {"a comment left open", "insert into t values " + rows + "\n/* open", {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray script = c.script;
+        const auto run = [&](bool share) {
+            db::ScriptBytesSplitter s{QByteArrayView(script)};
+            s.setTrailingComments(true);
+            if (share)
+                s.shareStatementsOf(script);
+            QList<db::ScriptBytesStatement> out;
+            db::ScriptBytesStatement st;
+            while (s.next(st))
+                out << st;
+            return out;
+        };
+        const QList<db::ScriptBytesStatement> copied = run(false);
+        const QList<db::ScriptBytesStatement> shared = run(true);
+        ASSERT_EQ(shared.size(), c.shared.size());
+        ASSERT_EQ(copied.size(), shared.size());
+        for (qsizetype i = 0; i < shared.size(); ++i) {
+            EXPECT_EQ(shared[i].text, copied[i].text) << i;
+            EXPECT_EQ(shared[i].trailingComment, copied[i].trailingComment) << i;
+            EXPECT_EQ(shared[i].delimiter, copied[i].delimiter) << i;
+            EXPECT_EQ(shared[i].start, copied[i].start) << i;
+            EXPECT_EQ(shared[i].statementLine, copied[i].statementLine) << i;
+            EXPECT_EQ(shared[i].lastLine, copied[i].lastLine) << i;
+            EXPECT_EQ(shared[i].endColumn, copied[i].endColumn) << i;
+            const char* at = shared[i].text.constData();
+            const bool inScript = at >= script.constData() && at < script.constData() + script.size();
+            EXPECT_EQ(inScript, c.shared[i]) << i;
+            EXPECT_FALSE(copied[i].text.constData() >= script.constData() && copied[i].text.constData() < script.constData() + script.size());
+        }
+    }
+}

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <span>
 
 namespace {
 
@@ -113,6 +114,15 @@ JudgedScript Plain(const QByteArray& Bytes)
     s.Script = Bytes;
     return s;
 }
+
+// A script that makes a table of its own and fills it, with a file "inc.sql" beside it when
+// source is set; encoding 0 is cp932, read by the client in cp932.
+struct TableScript {
+    const char* name;
+    QByteArray script;
+    QByteArray source;
+    int encoding = 2;
+};
 
 class ScriptClientTest : public DbTest {
 protected:
@@ -326,6 +336,23 @@ protected:
             ++m_withComments;
             EXPECT_EQ(ours.join(QLatin1String("\n----\n")).toStdString(),
                       withComments.join(QLatin1String("\n----\n")).toStdString());
+        }
+    }
+
+    // Each script judged; each leaves at least its table and its rows.
+    void JudgeTables(std::span<const TableScript> Scripts)
+    {
+        for (const TableScript& shape : Scripts) {
+            JudgedScript script;
+            script.Script = shape.script;
+            if (!shape.source.isEmpty())
+                script.Files = {{QStringLiteral("inc.sql"), shape.source}};
+            if (shape.encoding == 0) {
+                script.Encoding = 0;
+                script.ClientCharset = QStringLiteral("cp932");
+            }
+            Judge(QString::fromLatin1(shape.name), script);
+            EXPECT_GE(m_lastObjects, 2) << shape.name << ": the table and its rows";
         }
     }
     void Judge(const QString& Name, const QString& Script) { Judge(Name, Plain(Script.toUtf8())); }
@@ -1139,13 +1166,7 @@ TEST_F(ScriptClientTest, Issue155_ARunLeavesTheSessionAsItFoundIt)
 TEST_F(ScriptClientTest, Issue157_AFileEndsAndItsCommentsEndAsTheClientReadsThem)
 {
     const QByteArray table = "create table e (id int primary key, s varbinary(10));\n";
-    struct Shape {
-        const char* name;
-        QByteArray script;
-        QByteArray source;  // inc.sql beside it
-        int encoding = 2;   // 0: cp932, read by the client in cp932
-    };
-    const Shape shapes[] = {
+    const TableScript shapes[] = {
         {"open statement, unclosed comment", table + "insert into e values (1, 'a');\ninsert into e values (2, 'b')\n/* unclosed", {}},
         {"open statement, comment on its line", table + "insert into e values (1, 'a') /* open; at the end\n", {}},
         {"after DELIMITER", table + "DELIMITER //\ninsert into e values (1, 'a')//\ninsert into e values (2, 'b')\n/* unclosed", {}},
@@ -1163,16 +1184,45 @@ TEST_F(ScriptClientTest, Issue157_AFileEndsAndItsCommentsEndAsTheClientReadsThem
                  "insert into e values (4, 'd')\xff",
          {}, 0},
     };
-    for (const Shape& shape : shapes) {
-        JudgedScript script;
-        script.Script = shape.script;
-        if (!shape.source.isEmpty())
-            script.Files = {{QStringLiteral("inc.sql"), shape.source}};
-        if (shape.encoding == 0) {
-            script.Encoding = 0;
-            script.ClientCharset = QStringLiteral("cp932");
-        }
-        Judge(QString::fromLatin1(shape.name), script);
-        EXPECT_GE(m_lastObjects, 2) << shape.name << ": the table and its rows";
-    }
+    JudgeTables(shapes);
+}
+
+// Statements of hundreds of kilobytes, which the runner sends from the file's own bytes where
+// they stand in it as the client sends them, in every shape in which they do not: line ends the
+// client changes, comments it drops or keeps, the file's end, other delimiters, a file read by
+// "source", multibyte characters of UTF-8 and cp932 (whose second byte may be a backslash).
+TEST_F(ScriptClientTest, Issue159_LargeStatementsEndAsTheClientLeavesThem)
+{
+    const QByteArray table = "create table e (id int primary key, s varbinary(60));\n";
+    // 6,000 rows from From (70 to 230 KB), separated by Separator.
+    const auto rows = [](int From, const QByteArray& Text, const QByteArray& Separator) {
+        QByteArray out;
+        for (int i = From; i < From + 6000; ++i)
+            out += (i > From ? Separator : QByteArray()) + "(" + QByteArray::number(i) + ",'" + Text + "')";
+        return out;
+    };
+    const QByteArray one = rows(1, "r; it\\'s -- x /* y */ #z", ",");
+    const QByteArray crlf = rows(1, "a\r\nb", ",\r\n");
+    const QByteArray utf8 = rows(1, "値\xe3\x81\x82 -- ;", ",\n");
+    const QByteArray cp932 = rows(1, "\x95\\ \x95\\;", ",");  // 表 is 95 5C
+    const TableScript shapes[] = {
+        {"one line", table + "insert into e values " + one + ";\n", {}},
+        {"one line, no line end", table + "insert into e values " + one + ";", {}},
+        {"many lines", table + "insert into e values\n" + rows(1, "a", ",\n") + ";\n", {}},
+        {"CR LF lines", table + "insert into e values\r\n" + crlf + ";\r\n", {}},
+        {"LF lines, then a CR LF", table + "insert into e values\n" + rows(1, "a", ",\n") + ",\r\n(0, 'z');\n", {}},
+        {"comments in it", table + "/* lead */ insert into e /* mid */ values -- tail\n" + rows(1, "a", ", # hash\n") + ";\n", {}},
+        {"dashes before a comment", table + "insert into e values " + rows(1, "a", ",") + " --/* c */ , (0, 'z');\n", {}},
+        {"a line of dashes before it", table + "--x\ninsert into e values " + one + ";\n", {}},
+        {"a comment after its delimiter", table + "insert into e values " + one + "; -- done\n", {}},
+        {"at the file's end without a delimiter", table + "insert into e values " + one + "  \n\n", {}},
+        {"open at the file's end, comment open", table + "insert into e values " + one + "\n/* unclosed", {}},
+        {"two on one line", table + "insert into e values " + rows(1, "a", ",") + "; insert into e values " + rows(10001, "b", ",") + ";\n", {}},
+        {"another delimiter", table + "DELIMITER //\ninsert into e values " + one + "//\nDELIMITER ;\n", {}},
+        {"\\g ends it", table + "insert into e values " + one + "\\g\n", {}},
+        {"in a sourced file", table + "source inc.sql\ninsert into e values (0, 'z');\n", "insert into e values " + one + ";\n"},
+        {"UTF-8 text", table + "insert into e values\n" + utf8 + ";\n", {}},
+        {"cp932 text", table + "insert into e values " + cp932 + ";\n", {}, 0},
+    };
+    JudgeTables(shapes);
 }
