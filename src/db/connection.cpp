@@ -682,12 +682,20 @@ void Connection::noteSent(const QByteArray& sql)
         m_tracking = false;
 }
 
+// The bytes of a statement that a change's label is made from.
+static constexpr qsizetype kAnswerLabelBytes = 400;
+// The checks on the statement being answered read short statements only (an XA end, a
+// savepoint): of a longer one its head is enough.
+static constexpr qsizetype kAnsweringBytes = 1024;
+
+// Heads only: a script's large statement shares the whole file's bytes, which a copy of it here
+// would keep until the session's next statement.
 void Connection::answering(const QByteArray& sql)
 {
-    m_answering = sql;
+    m_answering = sql.left(kAnsweringBytes);
     if (sql == kStateQuestion)
         return;
-    m_lastAnswered = sql;
+    m_lastAnswered = sql.left(kAnswerLabelBytes);
     m_answerRecorded = false;
 }
 
@@ -722,7 +730,7 @@ void Connection::recordChange()
     m_answerRecorded = true;
     constexpr qsizetype kKept = 20;
     if (m_changes.size() < kKept)
-        m_changes << changeLabel(m_codec.decode(m_lastAnswered.left(400))) + std::exchange(m_changeNote, QString());
+        m_changes << changeLabel(m_codec.decode(m_lastAnswered)) + std::exchange(m_changeNote, QString());
     else if (m_changes.size() == kKept)
         m_changes << QStringLiteral("…");
 }
@@ -765,7 +773,7 @@ void Connection::noteOk(quint64 affectedRows)
     // The first statement since the server's report (or since the last answer that no rows were
     // changed) is the one that may have written.
     if (m_lastReported == PendingWrites::Some && m_pending != PendingWrites::Some && m_unconfirmedChange.isEmpty())
-        m_unconfirmedChange = changeLabel(m_codec.decode(m_lastAnswered.left(400)));
+        m_unconfirmedChange = changeLabel(m_codec.decode(m_lastAnswered));
     // What rows left unsaid the server's state tells now (a write it reports is asked after).
     if (m_tracking && (reported || question) && m_pending == PendingWrites::Unknown)
         m_pending = PendingWrites::None;
@@ -806,7 +814,7 @@ bool Connection::writesUnconfirmed() const
 void Connection::noteXa()
 {
     static const QRegularExpression end(QStringLiteral("^\\s*XA\\s+(?:COMMIT|ROLLBACK)\\b"), QRegularExpression::CaseInsensitiveOption);
-    if (!m_xaHeld.isEmpty() && m_answering.size() < 1024 && end.match(m_codec.decode(m_answering)).hasMatch())
+    if (!m_xaHeld.isEmpty() && m_answering.size() < kAnsweringBytes && end.match(m_codec.decode(m_answering)).hasMatch())
         m_xaHeld.clear();
 }
 

@@ -623,3 +623,26 @@ TEST_F(DbTest, Issue131_AnOwnReadEndsTheTransactionItBegan)
         }
     }
 }
+
+// A script's large statement is sent sharing the file's bytes: once answered, nothing of the
+// session may hold on to it, or a 500 MB file stays in memory until the next statement.
+TEST_F(DbTest, Connection_HoldsNoLargeStatementOnceAnswered)
+{
+    m_conn.executeRaw("create table big_kept (id int primary key, s longtext)");
+    const QByteArray text(200000, 'x');
+    const QList<QByteArray> heads = {
+        "select length('",
+        "insert into big_kept values (1, '",  // a write: its head labels the change
+        "insert into big_kept values (1, '",  // a duplicate key: the error's statement
+        "select * from no_such_table where s = ('",
+    };
+    for (const QByteArray& head : heads) {
+        QByteArray sql = head + text + "')";  // its only holder, as the file is the runner's
+        try {
+            m_conn.executeRaw(sql);
+        } catch (const DatabaseError&) {
+        }
+        EXPECT_TRUE(sql.isDetached()) << head.constData();
+    }
+    EXPECT_EQ(scalar(m_conn, QStringLiteral("select length(s) from big_kept")), QString::number(text.size()));
+}
