@@ -53,9 +53,6 @@ struct TXlsxBook::TPrivate {
     lxw_worksheet* Sheet = nullptr;
     lxw_format* Text = nullptr;
     lxw_format* TextCell = nullptr;
-    // The two calls made for every cell, taken from the library once.
-    decltype(&::worksheet_write_string) WriteString = nullptr;
-    decltype(&::worksheet_write_number) WriteNumber = nullptr;
     QString Error;
     std::string Scratch;  // a text cell's bytes with their terminating NUL
     QString Target;      // the name the workbook takes once it is whole
@@ -122,8 +119,6 @@ TXlsxBook::TXlsxBook(const QString& FileName, const QString& SheetName, bool Con
     d->Text = Xlsx().workbook_add_format(d->Book);
     Xlsx().format_set_num_format(d->Text, "@");
     d->TextCell = d->Text;
-    d->WriteString = Xlsx().worksheet_write_string;
-    d->WriteNumber = Xlsx().worksheet_write_number;
 }
 
 TXlsxBook::~TXlsxBook()
@@ -178,22 +173,20 @@ bool TXlsxBook::WriteText(int Row, int Column, const QString& Text)
     return cut;
 }
 
-// The two calls of every cell go straight to the library: the sheet is null once the workbook
-// is closed or given up (or was never made).
 void TXlsxBook::WriteUtf8(int Row, int Column, QByteArrayView Text)
 {
-    if (!d->Sheet)
+    if (!IsOpen())
         return;
     // The library reads a C string: the bytes are copied behind a terminating NUL.
     d->Scratch.assign(Text.data(), size_t(Text.size()));
-    d->Check(d->WriteString(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), d->Scratch.c_str(), d->TextCell));
+    d->Check(Xlsx().worksheet_write_string(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), d->Scratch.c_str(), d->TextCell));
 }
 
 void TXlsxBook::WriteNumber(int Row, int Column, double Value)
 {
-    if (!d->Sheet)
+    if (!IsOpen())
         return;
-    d->Check(d->WriteNumber(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), Value, nullptr));
+    d->Check(Xlsx().worksheet_write_number(d->Sheet, lxw_row_t(Row), lxw_col_t(Column), Value, nullptr));
 }
 
 QString TXlsxBook::Close()
