@@ -458,6 +458,7 @@ void DataSet::endStream()
     if (m_result)
         client().mysql_free_result(m_result);
     m_result = nullptr;
+    m_rows.appendsDone();
     Connection::removeIdleReader(this);
     if (m_connection && m_connection->streaming() == this)
         m_connection->setStreaming(nullptr);

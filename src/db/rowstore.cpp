@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -434,6 +435,7 @@ void RowStore::reset(std::vector<CellForm> forms)
     m_packed = std::any_of(forms.begin(), forms.end(), [](CellForm f) { return f != CellForm::Text; });
     m_forms = std::move(forms);
     m_text.assign(m_packed ? m_forms.size() : 0, {});
+    m_ahead.drop();
     m_blocks.clear();
     m_chunks.clear();
     m_chunks.shrink_to_fit();
@@ -443,7 +445,8 @@ void RowStore::reset(std::vector<CellForm> forms)
     m_insertedRows.clear();
     m_rowCount = 0;
     m_nextId = 0;
-    m_firstBlockMapped = false;
+    m_roomEnd = 0;
+    m_mark = Mark::End;
     m_placeChunk = -1;
     m_cacheRow = -1;
 }
@@ -452,10 +455,10 @@ void RowStore::reset(std::vector<CellForm> forms)
 // then takes what the row used.
 inline char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
 {
-    // Most rows of a large result: the last block has room and needs no mapping.
-    if (m_firstBlockMapped) {
+    // Most rows: the last block has room short of its next mark.
+    if (!m_blocks.empty()) {
         Block& b = m_blocks.back();
-        if (b.capacity - b.used >= bytes) {
+        if (m_roomEnd - b.used >= bytes) {
             ref->block = quint32(m_blocks.size() - 1);
             ref->offset = b.used;
             return b.data.get() + b.used;
@@ -467,36 +470,94 @@ inline char* RowStore::room(size_t bytes, RowRef* ref, const GrowthCheck* mayGro
 char* RowStore::newRoom(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow)
 {
     if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < bytes) {
-        if (mayGrow && !(*mayGrow)())
+        if (mayGrow && !(*mayGrow)()) {
+            m_ahead.drop();  // no more rows are kept: the block made for them is not needed
             return nullptr;
-        Block block;
-        if (m_blocks.empty()) {
-            block.capacity = quint32(std::max<size_t>(bytes, kBlockSize));
-            block.data.reset(static_cast<char*>(std::malloc(block.capacity)));
-            if (!block.data)
-                throw std::bad_alloc();
-        } else {
-            // Whole huge pages: a row longer than one gets as many as it needs.
-            block.capacity = quint32((std::max<size_t>(bytes, kLargeBlockSize) + kLargeBlockSize - 1) / kLargeBlockSize
-                                     * kLargeBlockSize);
-            block.data = {largeBlock(block.capacity), FreeBlock{block.capacity}};
-            if (m_arena)
-                m_arena->enable();
-            m_firstBlockMapped = true;  // or left behind, which is as good for room()
         }
-        m_blocks.push_back(std::move(block));
+        m_blocks.push_back(newBlock(bytes));
+        const quint32 capacity = m_blocks.back().capacity;
+        const bool first = m_blocks.size() == 1;
+        m_mark = first ? Mark::MapRest : Mark::MakeNext;
+        m_roomEnd = first ? capacity / 16 : capacity / 2;
     }
     Block& b = m_blocks.back();
+    while (b.used + bytes > m_roomEnd)
+        passMark(b);
     ref->block = quint32(m_blocks.size() - 1);
     ref->offset = b.used;
-    // The first block is mapped page by page as rows fill it, which suits the many small results.
-    // One that has filled a sixteenth of it is likely large, and the rest of the block is mapped
-    // in one call: 240 page faults fewer, each dear on a virtual machine.
-    if (ref->block == 0 && !m_firstBlockMapped && b.used >= kBlockSize / 16) {
-        m_firstBlockMapped = true;
-        mapAhead(b.data.get() + b.used, b.data.get() + b.capacity);
-    }
     return b.data.get() + ref->offset;
+}
+
+RowStore::Block RowStore::newBlock(size_t bytes)
+{
+    Block block;
+    if (m_blocks.empty()) {
+        // Mapped page by page as rows fill it, which suits the many small results.
+        block.capacity = quint32(std::max<size_t>(bytes, kBlockSize));
+        block.data.reset(static_cast<char*>(std::malloc(block.capacity)));
+        if (!block.data)
+            throw std::bad_alloc();
+        return block;
+    }
+    // Whole huge pages: a row longer than one gets as many as it needs.
+    block.capacity = quint32((std::max<size_t>(bytes, kLargeBlockSize) + kLargeBlockSize - 1) / kLargeBlockSize
+                             * kLargeBlockSize);
+    char* data = block.capacity == kLargeBlockSize ? m_ahead.take() : nullptr;
+    block.data = {data ? data : largeBlock(block.capacity), FreeBlock{block.capacity}};
+    if (m_arena)
+        m_arena->enable();
+    return block;
+}
+
+// A first block that has filled a sixteenth is likely a large result's, and the rest of it is
+// mapped in one call: 240 page faults fewer, each dear on a virtual machine. The next block is
+// begun once a block is half full (the first, three quarters: a result of a few hundred KiB
+// would make one in vain), which leaves the maker tens of milliseconds of rows.
+void RowStore::passMark(Block& b)
+{
+    switch (m_mark) {
+    case Mark::MapRest:
+        mapAhead(b.data.get() + b.used, b.data.get() + b.capacity);
+        m_mark = Mark::MakeNext;
+        m_roomEnd = b.capacity / 4 * 3;
+        return;
+    case Mark::MakeNext:
+        m_ahead.start();
+        break;
+    case Mark::End:
+        break;
+    }
+    m_mark = Mark::End;
+    m_roomEnd = b.capacity;
+}
+
+void RowStore::BlockAhead::start()
+{
+    if (m_block.valid())
+        return;
+    try {
+        m_block = std::async(std::launch::async, [] { return largeBlock(kLargeBlockSize); });
+    } catch (const std::system_error&) {
+        // No thread to make it on: the reader makes the block when it needs it.
+    }
+}
+
+char* RowStore::BlockAhead::take()
+{
+    if (!m_block.valid())
+        return nullptr;
+    return m_block.get();  // a failed mapping throws here, as on the reader's own path
+}
+
+void RowStore::BlockAhead::drop() noexcept
+{
+    if (!m_block.valid())
+        return;
+    try {
+        munmap(m_block.get(), kLargeBlockSize);
+    } catch (...) {
+        // Never made: nothing to give back.
+    }
 }
 
 inline void RowStore::commit(const char* end)
@@ -1013,6 +1074,8 @@ qsizetype RowStore::memoryBytes() const
     bytes += qsizetype(m_insertedRows.size() * 32 + m_insertedRows.bucket_count() * sizeof(void*));
     for (const Block& b : m_blocks)
         bytes += b.capacity;
+    if (m_ahead.pending())
+        bytes += kLargeBlockSize;
     return bytes + (m_arena ? m_arena->spareBytes() : 0);
 }
 

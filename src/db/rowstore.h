@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -76,6 +77,8 @@ public:
     /// Replaces the values of a row; its id stays.
     void setRow(qsizetype row, const RowValues& values);
     void removeRow(qsizetype row);
+    /// No more rows are read in for now: gives back the block made ready for them.
+    void appendsDone() { m_ahead.drop(); }
 
     Cell cell(qsizetype row, int column) const;
     RowValues rowValues(qsizetype row) const;
@@ -84,7 +87,8 @@ public:
     /// The position of the row with that id, or -1 when it is gone.
     qsizetype findRowId(quint32 id) const;
 
-    /// Bytes held: blocks (allocated size) plus the row index.
+    /// Bytes held: blocks (allocated size, the one made ready for the next rows included) plus
+    /// the row index.
     qsizetype memoryBytes() const;
 
     static constexpr quint32 kBlockSize = 1024 * 1024;
@@ -103,6 +107,35 @@ private:
         std::unique_ptr<char[], FreeBlock> data;
         quint32 used = 0;
         quint32 capacity = 0;
+    };
+    /// The next large block, made on another thread while rows fill the last one. Mapping a
+    /// block's pages takes longer than the server takes to fill the socket: made on the reader's
+    /// path, the server waits on a full socket each time.
+    class BlockAhead {
+    public:
+        BlockAhead() = default;
+        BlockAhead(BlockAhead&&) noexcept = default;
+        BlockAhead& operator=(BlockAhead&& other) noexcept
+        {
+            drop();
+            m_block = std::move(other.m_block);
+            return *this;
+        }
+        ~BlockAhead() { drop(); }
+        /// Begins making a block of kLargeBlockSize, unless one is being made.
+        void start();
+        /// The block made (waiting for it), or null when none is being made.
+        char* take();
+        void drop() noexcept;
+        bool pending() const { return m_block.valid(); }
+    private:
+        std::future<char*> m_block;
+    };
+    /// What the rows passing m_roomEnd in the last block call for.
+    enum class Mark : quint8 {
+        MapRest,   ///< the first block is likely a large result's: map the rest of it at once
+        MakeNext,  ///< start making the next block
+        End,       ///< the block's end
     };
     struct RowRef {
         quint32 block;  // kInserted marks a row made by insertRow
@@ -239,6 +272,8 @@ private:
     /// Null when a new block is needed and `mayGrow` refuses it.
     char* room(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow = nullptr);
     char* newRoom(size_t bytes, RowRef* ref, const GrowthCheck* mayGrow);
+    Block newBlock(size_t bytes);
+    void passMark(Block& b);
     void commit(const char* end);
     char* writeCell(char* p, int column, const char* data, size_t size) const;
     RowRef writeRow(const RowValues& values);
@@ -268,8 +303,10 @@ private:
     std::unordered_map<quint32, Chunk*> m_insertedRows;
     qsizetype m_rowCount = 0;
     quint32 m_nextId = 0;
-    // The first block is mapped whole (or a later block taken): room() no longer looks at it.
-    bool m_firstBlockMapped = false;
+    // room() gives the last block's room up to here; newRoom() acts on the mark there.
+    quint32 m_roomEnd = 0;
+    Mark m_mark = Mark::End;
+    BlockAhead m_ahead;
     // The chunk of the last lookup and the position of its first row: reading rows in order
     // stays within one chunk most of the time.
     mutable qsizetype m_placeChunk = -1;

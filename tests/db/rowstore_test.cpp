@@ -240,6 +240,7 @@ TEST(RowStore, NarrowRowsTakeNoMoreThanTheirText)
         s.appendRow(cells, lengths);
         text += qsizetype(id.size() + qty.size() + 2);
     }
+    s.appendsDone();
     EXPECT_LE(s.memoryBytes(), text * 3 / 4) << double(s.memoryBytes()) / double(text) << " x the text";
     for (int r : {0, 1023, 1024, kRows / 2, kRows - 1}) {
         EXPECT_EQ(s.cell(r, 0).view(), QByteArray::number(r + 1));
@@ -413,8 +414,11 @@ TEST(RowStore, LargeResultsMapBlocksAtOnceSmallOnesStayLazy)
         append(rows++);
     const auto firstTail = (reinterpret_cast<uintptr_t>(firstRow) + RowStore::kBlockSize / 2) & ~uintptr_t(page - 1);
     EXPECT_TRUE(allResident(firstTail, RowStore::kBlockSize / 4)) << "the first block is mapped page by page";
-    const qsizetype oneBlock = RowStore::kBlockSize;
-    while (big.memoryBytes() < oneBlock + RowStore::kBlockSize / 2)
+    const auto inFirstBlock = [&] {
+        const char* last = big.cell(rows - 1, 0).data;
+        return last >= firstRow && last < firstRow + RowStore::kBlockSize;
+    };
+    while (inFirstBlock())
         append(rows++);
     // The row that opened the second block wrote a few hundred bytes at its start.
     const auto start = reinterpret_cast<uintptr_t>(big.cell(rows - 1, 0).data) & ~uintptr_t(page - 1);
@@ -441,4 +445,74 @@ TEST(RowStore, LargeResultsMapBlocksAtOnceSmallOnesStayLazy)
         appendRow(s, {"one row"});
     }
     EXPECT_LT(rssKiB() - rssBefore, 50 * 1024) << "each small store mapped a whole block";
+}
+
+// Past three quarters of its first block a large result has its next block made on another
+// thread; the block is counted as held from then on and given back whichever way the rows stop:
+// the reader is done, its growth is refused, the store is emptied, replaced or destroyed. A block
+// left behind stays mapped and resident: 40 rounds of each way would leave 80 MiB, beside the
+// 40 MiB of first blocks that the heap may keep (a sanitizer's quarantine does).
+TEST(RowStore, TheBlockMadeAheadIsCountedAndGivenBack)
+{
+#ifndef MADV_POPULATE_WRITE
+    GTEST_SKIP() << "no MADV_POPULATE_WRITE on this system";
+#endif
+    const auto rssKiB = [] {
+        std::ifstream f("/proc/self/statm");
+        long pages = 0, resident = 0;
+        f >> pages >> resident;
+        return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    };
+    const std::string value(1000, 'v');
+    const char* cells[] = {value.c_str()};
+    const unsigned long lengths[] = {1000};
+    const qsizetype firstAndAhead = RowStore::kBlockSize + RowStore::kLargeBlockSize;
+    // Rows until the block ahead is counted, and no further.
+    const auto fillUntilMade = [&](RowStore& s) {
+        while (s.memoryBytes() < firstAndAhead)
+            ASSERT_TRUE(s.appendRow(cells, lengths));
+        EXPECT_LT(s.rowCount(), qsizetype(RowStore::kBlockSize / 1000)) << "made only once the first block was full";
+    };
+    enum class End { ReaderDone, GrowthRefused, Reset, Replaced, Destroyed };
+    for (End end : {End::ReaderDone, End::GrowthRefused, End::Reset, End::Replaced, End::Destroyed}) {
+        SCOPED_TRACE(int(end));
+        const long before = rssKiB();
+        for (int round = 0; round < 40; ++round) {
+            auto s = std::make_unique<RowStore>(1);
+            fillUntilMade(*s);
+            switch (end) {
+            case End::ReaderDone:
+                s->appendsDone();
+                EXPECT_LT(s->memoryBytes(), firstAndAhead);
+                break;
+            case End::GrowthRefused: {
+                const RowStore::GrowthCheck refuse = [] { return false; };
+                while (s->appendRow(cells, lengths, &refuse)) {
+                }
+                EXPECT_LT(s->memoryBytes(), firstAndAhead);
+                EXPECT_EQ(s->cell(s->rowCount() - 1, 0).view(), QByteArrayView(value.data(), 1000));
+                break;
+            }
+            case End::Reset:
+                s->reset(1);
+                EXPECT_LT(s->memoryBytes(), qsizetype(RowStore::kBlockSize));
+                break;
+            case End::Replaced:
+                *s = RowStore(1);
+                break;
+            case End::Destroyed:
+                break;
+            }
+            s.reset();
+        }
+        EXPECT_LT(rssKiB() - before, 60 * 1024) << "blocks made ahead were left mapped";
+    }
+    // Taken when the rows need it: a large result holds its blocks and no more.
+    RowStore s(1);
+    const int rows = 20 * int(RowStore::kLargeBlockSize / 1000);
+    for (int r = 0; r < rows; ++r)
+        ASSERT_TRUE(s.appendRow(cells, lengths));
+    s.appendsDone();
+    EXPECT_LT(s.memoryBytes(), qsizetype(rows) * 1002 + RowStore::kLargeBlockSize + RowStore::kBlockSize);
+    EXPECT_EQ(s.cell(rows - 1, 0).view(), QByteArrayView(value.data(), 1000));
 }
