@@ -24,6 +24,14 @@ static void appendRow(RowStore& s, std::initializer_list<const char*> cells)
     s.appendRow(ptrs.data(), lengths.data());
 }
 
+static long rssKiB()
+{
+    std::ifstream f("/proc/self/statm");
+    long pages = 0, resident = 0;
+    f >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 TEST(RowStore, KeepsCellsNullsAndEmptyValues)
 {
     RowStore s(3);
@@ -383,12 +391,6 @@ TEST(RowStore, LargeResultsMapBlocksAtOnceSmallOnesStayLazy)
 #ifndef MADV_POPULATE_WRITE
     GTEST_SKIP() << "no MADV_POPULATE_WRITE on this system";
 #endif
-    const auto rssKiB = [] {
-        std::ifstream f("/proc/self/statm");
-        long pages = 0, resident = 0;
-        f >> pages >> resident;
-        return resident * (sysconf(_SC_PAGESIZE) / 1024);
-    };
     RowStore big(2);
     std::string value(200, ' ');
     const auto append = [&](int r) {
@@ -457,12 +459,6 @@ TEST(RowStore, TheBlockMadeAheadIsCountedAndGivenBack)
 #ifndef MADV_POPULATE_WRITE
     GTEST_SKIP() << "no MADV_POPULATE_WRITE on this system";
 #endif
-    const auto rssKiB = [] {
-        std::ifstream f("/proc/self/statm");
-        long pages = 0, resident = 0;
-        f >> pages >> resident;
-        return resident * (sysconf(_SC_PAGESIZE) / 1024);
-    };
     const std::string value(1000, 'v');
     const char* cells[] = {value.c_str()};
     const unsigned long lengths[] = {1000};
