@@ -433,6 +433,7 @@ void RowStore::reset(std::vector<CellForm> forms)
 {
     m_columnCount = int(forms.size());
     m_packed = std::any_of(forms.begin(), forms.end(), [](CellForm f) { return f != CellForm::Text; });
+    m_runRows = forms.size() <= size_t(kRunColumns);
     m_forms = std::move(forms);
     m_text.assign(m_packed ? m_forms.size() : 0, {});
     m_ahead.drop();
@@ -449,6 +450,7 @@ void RowStore::reset(std::vector<CellForm> forms)
     m_mark = Mark::End;
     m_placeChunk = -1;
     m_cacheRow = -1;
+    m_runChunk = nullptr;
 }
 
 // Room for up to `bytes` at the end of the last block (a new one when it lacks them); commit()
@@ -658,10 +660,13 @@ void RowStore::chunksChanged(qsizetype from)
     m_placeChunk = -1;
 }
 
-RowStore::Chunk& RowStore::newChunk(qsizetype at)
+RowStore::Chunk& RowStore::newChunk(qsizetype at, bool run)
 {
     auto chunk = std::make_unique<Chunk>(m_arena);
-    chunk->rows.reserve(size_t(kChunkRows));
+    if (run)
+        chunk->rows.makeRun();
+    else
+        chunk->rows.reserve(size_t(kChunkRows));
     Chunk& c = *chunk;
     if (size_t(at) == m_chunks.size()) {
         // At the end (the fetch path): the tree grows by one node, no rebuild.
@@ -698,6 +703,18 @@ static void release(Vector& v)
     Vector(v.get_allocator()).swap(v);
 }
 
+void RowStore::RowRefs::settle(const std::vector<quint32>& offsets)
+{
+    if (m_form != Form::Run)
+        return;
+    release(m_marks);
+    m_count = 0;
+    m_form = Form::Near;
+    m_near.reserve(size_t(kChunkRows));
+    for (const quint32 offset : offsets)
+        push_back(RowRef{m_block, offset}, 0);
+}
+
 void RowStore::RowRefs::widen()
 {
     if (m_form != Form::Near)
@@ -723,7 +740,7 @@ void RowStore::RowRefs::mix()
 
 void RowStore::RowRefs::insert(size_t at, RowRef ref)
 {
-    if (!fits(ref.block)) {
+    if (!fits(ref)) {
         mix();
         m_refs.insert(m_refs.begin() + qsizetype(at), ref);
         return;
@@ -788,6 +805,7 @@ void RowStore::RowRefs::moveTail(size_t from, RowRefs& to)
 void RowStore::splitChunk(qsizetype at)
 {
     Chunk& full = *m_chunks[size_t(at)];
+    settle(full);
     Chunk& upper = newChunk(at + 1);
     full.ownIds();
     const size_t half = full.rows.size() / 2;
@@ -796,7 +814,7 @@ void RowStore::splitChunk(qsizetype at)
     upper.ids.assign(full.ids.begin() + qsizetype(half), full.ids.end());
     full.ids.resize(half);
     for (size_t i = 0; i < upper.rows.size(); ++i) {
-        if (upper.rows[i].block & kInserted)
+        if (upper.rows.block(i) & kInserted)
             m_insertedRows[upper.ids[i]] = &upper;
     }
     chunksChanged(at);
@@ -827,7 +845,54 @@ RowStore::Place RowStore::locate(qsizetype row) const
 RowStore::RowRef RowStore::rowRef(qsizetype row) const
 {
     const Place p = locate(row);
-    return m_chunks[size_t(p.chunk)]->rows[size_t(p.offset)];
+    return refAt(*m_chunks[size_t(p.chunk)], size_t(p.offset));
+}
+
+RowStore::RowRef RowStore::refAt(const Chunk& chunk, size_t i) const
+{
+    const RowRefs& rows = chunk.rows;
+    if (!rows.isRun())
+        return rows[i];
+    const quint32 block = rows.block(i);
+    const char* base = m_blocks[block].data.get();
+    size_t at = i - i % kRunStep;
+    const char* p = base + rows.mark(i);
+    // From the run's row found last when it lies between the mark and this row.
+    if (m_runChunk == &chunk && m_runRow >= at && m_runRow <= i) {
+        at = m_runRow;
+        p = base + m_runOffset;
+    }
+    for (; at < i; ++at)
+        p = skipRow(p);
+    m_runChunk = &chunk;
+    m_runRow = i;
+    m_runOffset = quint32(p - base);
+    return RowRef{block, m_runOffset};
+}
+
+const char* RowStore::skipRow(const char* p) const
+{
+    for (int c = 0; c < m_columnCount; ++c)
+        p = skipCell(c, p);
+    return p;
+}
+
+void RowStore::settle(Chunk& chunk)
+{
+    if (!chunk.rows.isRun())
+        return;
+    std::vector<quint32> offsets(chunk.rows.size());
+    if (!offsets.empty()) {
+        const char* base = m_blocks[chunk.rows.block(0)].data.get();
+        const char* p = base + chunk.rows.mark(0);
+        for (quint32& offset : offsets) {
+            offset = quint32(p - base);
+            p = skipRow(p);
+        }
+    }
+    chunk.rows.settle(offsets);
+    if (m_runChunk == &chunk)
+        m_runChunk = nullptr;
 }
 
 quint32 RowStore::rowId(qsizetype row) const
@@ -874,13 +939,13 @@ bool RowStore::appendRow(const char* const* cells, const unsigned long* lengths,
     }
     commit(p);
     const quint32 id = m_nextId++;
-    if (m_chunks.empty() || qsizetype(m_chunks.back()->rows.size()) >= kChunkRows || !m_chunks.back()->rows.fits(ref.block))
-        newChunk(qsizetype(m_chunks.size())).firstId = id;
+    if (m_chunks.empty() || qsizetype(m_chunks.back()->rows.size()) >= kChunkRows || !m_chunks.back()->rows.fits(ref))
+        newChunk(qsizetype(m_chunks.size()), m_runRows).firstId = id;
     Chunk& chunk = *m_chunks.back();
     // A row inserted elsewhere since the last one read took an id between them.
     if (chunk.ids.empty() && chunk.firstId + quint32(chunk.rows.size()) != id)
         chunk.ownIds();
-    chunk.rows.push_back(ref);
+    chunk.rows.push_back(ref, m_blocks.back().used);
     if (!chunk.ids.empty())
         chunk.ids.push_back(id);
     ++m_rowCount;
@@ -924,6 +989,7 @@ quint32 RowStore::insertRow(qsizetype position, const RowValues& values)
         }
     }
     Chunk& chunk = *m_chunks[size_t(place.chunk)];
+    settle(chunk);
     chunk.ownIds();
     chunk.rows.insert(size_t(place.offset), ref);
     chunk.ids.insert(chunk.ids.begin() + place.offset, id);
@@ -939,9 +1005,10 @@ void RowStore::setRow(qsizetype row, const RowValues& values)
 {
     // The old bytes stay unused in their block; edits are few next to fetched rows.
     const Place place = locate(row);
+    settle(*m_chunks[size_t(place.chunk)]);
     RowRefs& rows = m_chunks[size_t(place.chunk)]->rows;
     RowRef ref = writeRow(values);
-    ref.block |= rows[size_t(place.offset)].block & kInserted;
+    ref.block |= rows.block(size_t(place.offset)) & kInserted;
     rows.set(size_t(place.offset), ref);
     m_cacheRow = -1;
 }
@@ -950,8 +1017,9 @@ void RowStore::removeRow(qsizetype row)
 {
     const Place place = locate(row);
     Chunk& chunk = *m_chunks[size_t(place.chunk)];
+    settle(chunk);
     chunk.ownIds();
-    if (chunk.rows[size_t(place.offset)].block & kInserted)
+    if (chunk.rows.block(size_t(place.offset)) & kInserted)
         m_insertedRows.erase(chunk.ids[size_t(place.offset)]);
     chunk.rows.erase(size_t(place.offset));
     chunk.ids.erase(chunk.ids.begin() + place.offset);
@@ -1007,7 +1075,7 @@ qsizetype RowStore::findReadRow(quint32 id) const
     const auto lastReadId = [this](size_t c, quint32* last) {
         const Chunk& chunk = *m_chunks[c];
         for (size_t i = chunk.rows.size(); i-- > 0;) {
-            if (!(chunk.rows[i].block & kInserted)) {
+            if (!(chunk.rows.block(i) & kInserted)) {
                 *last = chunk.id(i);
                 return true;
             }
@@ -1041,7 +1109,7 @@ qsizetype RowStore::findReadRow(quint32 id) const
             : -1;
     }
     for (size_t i = 0; i < chunk.rows.size(); ++i) {
-        if (chunk.ids[i] == id && !(chunk.rows[i].block & kInserted))
+        if (chunk.ids[i] == id && !(chunk.rows.block(i) & kInserted))
             return rowsBefore(qsizetype(lo)) + qsizetype(i);
     }
     return -1;

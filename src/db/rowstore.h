@@ -95,6 +95,10 @@ public:
     /// Blocks after a result's first: one huge page each, where the system gives them.
     static constexpr quint32 kLargeBlockSize = 2 * 1024 * 1024;
     static constexpr qsizetype kChunkRows = 1024;
+    /// Rows of at most this many cells are read into runs (see RowRefs), each row found by
+    /// skipping at most kRunStep - 1 rows before it.
+    static constexpr int kRunColumns = 4;
+    static constexpr quint32 kRunStep = 16;
 
 private:
     struct FreeBlock {
@@ -191,10 +195,15 @@ private:
     };
     /// Where a chunk's rows are. Rows read in start a new chunk with each new block, so most
     /// chunks' rows lie in one block: such a chunk keeps that block once and, per row, 2 bytes of
-    /// offset from a base while its rows lie within 64 KiB of it (narrow rows: 1,024 rows of two
-    /// numbers take about 6 KiB), else 4 bytes of offset in the block. A chunk that takes a row
-    /// of another block (an inserted or edited row) keeps a whole RowRef for each of its rows from
-    /// then on.
+    /// offset from a base while its rows lie within 64 KiB of it, else 4 bytes of offset in the
+    /// block. A chunk that takes a row of another block (an inserted or edited row) keeps a whole
+    /// RowRef for each of its rows from then on.
+    /// Rows of a few cells (kRunColumns) take a few bytes each, and 2 bytes of offset would be a
+    /// quarter of them (two numbers: 6 bytes of cells) and of the memory a large fetch must
+    /// first touch. Read in, such rows lie end to end, so their chunk keeps only where every
+    /// kRunStep-th row starts (a run) and the store finds a row by skipping the rows before it
+    /// from there. The store settles a run into offsets (settle()) before the chunk is edited:
+    /// operator[], insert, set, erase and moveTail are for settled chunks.
     class RowRefs {
     public:
         explicit RowRefs(const std::shared_ptr<IndexArena>& arena)
@@ -203,21 +212,58 @@ private:
         }
         size_t size() const
         {
-            return m_form == Form::Near ? m_near.size() : m_form == Form::Far ? m_far.size() : m_refs.size();
+            switch (m_form) {
+            case Form::Run:
+                return m_count;
+            case Form::Near:
+                return m_near.size();
+            case Form::Far:
+                return m_far.size();
+            default:
+                return m_refs.size();
+            }
         }
         bool empty() const { return size() == 0; }
         RowRef operator[](size_t i) const
         {
+            Q_ASSERT(m_form != Form::Run);
             if (m_form == Form::Near)
                 return RowRef{m_block, m_base + m_near[i]};
             return m_form == Form::Far ? RowRef{m_block, m_far[i]} : m_refs[i];
         }
-        /// Whether a row of `block` joins the chunk's rows without a RowRef of its own.
-        bool fits(quint32 block) const { return m_form != Form::Mixed && (empty() || m_block == block); }
-        void reserve(size_t n) { m_near.reserve(n); }
-        /// The append of a row read in, to a chunk it fits (the fetch's path).
-        void push_back(RowRef ref)
+        /// The block of row `i`, in any form.
+        quint32 block(size_t i) const { return m_form == Form::Mixed ? m_refs[i].block : m_block; }
+        bool isRun() const { return m_form == Form::Run; }
+        /// A run: where the nearest row at or before row `i` whose place is a multiple of
+        /// kRunStep starts.
+        quint32 mark(size_t i) const { return m_marks[i / kRunStep]; }
+        /// Makes an empty chunk a run.
+        void makeRun()
         {
+            m_form = Form::Run;
+            m_marks.reserve(size_t(kChunkRows / kRunStep));
+        }
+        /// Makes a run a settled chunk of rows at `offsets`.
+        void settle(const std::vector<quint32>& offsets);
+        /// Whether a row at `ref`, read in, joins the chunk's rows without a RowRef of its own.
+        bool fits(RowRef ref) const
+        {
+            if (m_form == Form::Run)
+                return empty() || (ref.block == m_block && ref.offset == m_end);
+            return m_form != Form::Mixed && (empty() || m_block == ref.block);
+        }
+        void reserve(size_t n) { m_near.reserve(n); }
+        /// The append of a row read in, ending at `end`, to a chunk it fits (the fetch's path).
+        void push_back(RowRef ref, quint32 end)
+        {
+            if (m_form == Form::Run) {
+                if (m_count % kRunStep == 0)
+                    m_marks.push_back(ref.offset);
+                m_block = ref.block;
+                m_end = end;
+                ++m_count;
+                return;
+            }
             if (m_form == Form::Near) {
                 if (m_near.empty()) {
                     m_block = ref.block;
@@ -238,10 +284,10 @@ private:
         size_t bytes() const
         {
             return m_near.capacity() * sizeof(quint16) + m_far.capacity() * sizeof(quint32)
-                + m_refs.capacity() * sizeof(RowRef);
+                + m_refs.capacity() * sizeof(RowRef) + m_marks.capacity() * sizeof(quint32);
         }
     private:
-        enum class Form : quint8 { Near, Far, Mixed };
+        enum class Form : quint8 { Run, Near, Far, Mixed };
         // Whether a row at `offset` of the chunk's block takes a 2-byte offset.
         bool near(quint32 offset) const { return offset >= m_base && offset - m_base <= 0xFFFFu; }
         void widen();
@@ -249,6 +295,9 @@ private:
         Form m_form = Form::Near;
         quint32 m_block = 0;
         quint32 m_base = 0;  // Near: what the offsets count from
+        quint32 m_end = 0;   // Run: where the last row ends
+        quint32 m_count = 0; // Run: rows
+        std::vector<quint32> m_marks;  // Run: where rows 0, kRunStep, 2 * kRunStep, ... start
         std::vector<quint16, IndexAllocator<quint16>> m_near;
         std::vector<quint32, IndexAllocator<quint32>> m_far;
         std::vector<RowRef> m_refs;
@@ -283,7 +332,11 @@ private:
 
     Place locate(qsizetype row) const;
     RowRef rowRef(qsizetype row) const;
-    Chunk& newChunk(qsizetype at);
+    RowRef refAt(const Chunk& chunk, size_t i) const;
+    const char* skipRow(const char* p) const;
+    /// Before a chunk's rows are edited: a run becomes offsets.
+    void settle(Chunk& chunk);
+    Chunk& newChunk(qsizetype at, bool run = false);
     void dropChunk(qsizetype at);
     void splitChunk(qsizetype at);
     void chunksChanged(qsizetype from);
@@ -294,6 +347,7 @@ private:
     int m_columnCount = 0;
     std::vector<CellForm> m_forms;  // one per column
     bool m_packed = false;          // some column is not text
+    bool m_runRows = false;         // rows read in go into runs
     // Where each column's packed cells are written back as text.
     mutable std::vector<std::array<char, 32>> m_text;
     std::vector<Block> m_blocks;
@@ -317,6 +371,12 @@ private:
     mutable int m_cacheColumn = 0;
     mutable const char* m_cachePos = nullptr;
     mutable Cell m_cacheCell;
+    // The row of a run found last and where it starts: reading a run's rows in order skips one
+    // row each, not up to kRunStep - 1. A chunk stays a run until it is settled, which forgets it,
+    // so that a chunk made later at the same address does not start from it.
+    mutable const Chunk* m_runChunk = nullptr;
+    mutable size_t m_runRow = 0;
+    mutable quint32 m_runOffset = 0;
 };
 
 }  // namespace db

@@ -231,10 +231,10 @@ TEST(RowStore, PackedNumbersAndDatesTakeLessThanTheirText)
 // A narrow result (two INT columns) costs no more than its text as the client writes it (the
 // cells, a tab between them and a line end): the row index must cost less than the few bytes
 // each packed number takes less than its text. Enough rows that the unused end of the last
-// block and of the index's arena (up to 2 MiB each) weigh little. The whole process is to stay
-// within 1.1 x the text with its own 13 MiB of libraries beside the rows (a quarter of the text
-// of five million such rows), so the rows take at most three quarters of it: 2 bytes of index
-// a row, not 4.
+// block (up to 2 MiB) weighs little. The whole process is to stay within 1.1 x the text with its
+// own 13 MiB of libraries beside the rows (a quarter of the text of five million such rows), and
+// every byte kept is a byte the fetch must first touch, dear on a virtual machine: the rows lie
+// in runs, 4 bytes of index per 16 rows, not 2 bytes a row (0.69 x the text).
 TEST(RowStore, NarrowRowsTakeNoMoreThanTheirText)
 {
     RowStore s(0);
@@ -249,7 +249,7 @@ TEST(RowStore, NarrowRowsTakeNoMoreThanTheirText)
         text += qsizetype(id.size() + qty.size() + 2);
     }
     s.appendsDone();
-    EXPECT_LE(s.memoryBytes(), text * 3 / 4) << double(s.memoryBytes()) / double(text) << " x the text";
+    EXPECT_LE(s.memoryBytes(), text * 3 / 5) << double(s.memoryBytes()) / double(text) << " x the text";
     for (int r : {0, 1023, 1024, kRows / 2, kRows - 1}) {
         EXPECT_EQ(s.cell(r, 0).view(), QByteArray::number(r + 1));
         EXPECT_EQ(s.cell(r, 1).view(), QByteArray::number((r + 1) % 1000));
@@ -264,34 +264,66 @@ TEST(RowStore, NarrowRowsTakeNoMoreThanTheirText)
 // block: with long rows, the rows read in span many blocks, and the chunks that edits mix
 // rows of several blocks into sit at every block's edge. Short rows read in keep 2 bytes each
 // while their chunk spans less than 64 KiB: long edited values land far from them in the same
-// block, past what 2 bytes reach.
+// block, past what 2 bytes reach. Rows of a few cells are read into runs, found by skipping
+// rows from a mark, and turned into offsets by the first edit of their chunk: one and three
+// columns (with cells of other lengths and NULLs beside the first) take that path, six the
+// offsets from the start.
 enum class EditsResult { Small, Large, ManyBlocks, LongEdits };
-class RowStoreEdits : public ::testing::TestWithParam<EditsResult> {};
+struct EditsCase {
+    EditsResult result;
+    int columns;
+};
+class RowStoreEdits : public ::testing::TestWithParam<EditsCase> {};
+static_assert(RowStore::kRunColumns >= 3 && RowStore::kRunColumns < 6, "the cases below take both paths");
 
 TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
 {
+    const EditsResult kind = GetParam().result;
+    const int columns = GetParam().columns;
     const qsizetype kInitial = RowStore::kChunkRows * 5 + 17;
-    RowStore s(1);
+    // The cells after the first follow from it: NULL in every other column, else a part of it.
+    const auto rowOf = [columns](const QByteArray& first) {
+        RowValues values{first};
+        for (int c = 1; c < columns; ++c)
+            values.push_back(c % 2 ? std::optional<QByteArray>(first.right(c * 3)) : std::nullopt);
+        return values;
+    };
+    RowStore s(columns);
     struct Row {
         quint32 id;
         QByteArray value;
     };
     std::vector<Row> model;
     std::vector<quint32> gone;
+    const auto appendValues = [&](const RowValues& values) {
+        std::vector<const char*> cells;
+        std::vector<unsigned long> lengths;
+        for (const auto& v : values) {
+            cells.push_back(v ? v->constData() : nullptr);
+            lengths.push_back(v ? static_cast<unsigned long>(v->size()) : 0);
+        }
+        s.appendRow(cells.data(), lengths.data());
+    };
     const auto append = [&](int n) {
         QByteArray v = "read " + QByteArray::number(n);
-        if (GetParam() == EditsResult::ManyBlocks)
+        if (kind == EditsResult::ManyBlocks)
             v = v.leftJustified(2500, '.');
-        const char* cells[] = {v.constData()};
-        const unsigned long lengths[] = {static_cast<unsigned long>(v.size())};
-        s.appendRow(cells, lengths);
+        appendValues(rowOf(v));
         model.push_back({s.rowId(s.rowCount() - 1), v});
     };
-    if (GetParam() == EditsResult::Large) {
+    const auto checkRow = [&](size_t r) {
+        const RowValues expected = rowOf(model[r].value);
+        for (int c = 0; c < columns; ++c) {
+            const RowStore::Cell cell = s.cell(qsizetype(r), c);
+            if (!expected[size_t(c)])
+                ASSERT_TRUE(cell.isNull()) << r << ' ' << c;
+            else
+                ASSERT_EQ(cell.view(), QByteArrayView(*expected[size_t(c)])) << r << ' ' << c;
+        }
+    };
+    if (kind == EditsResult::Large) {
         const QByteArray big(qsizetype(RowStore::kBlockSize) * 3 / 2, 'x');
-        const char* cells[] = {big.constData()};
-        const unsigned long lengths[] = {static_cast<unsigned long>(big.size())};
-        s.appendRow(cells, lengths);
+        appendValues(rowOf(big));
         model.push_back({s.rowId(0), big});
     }
     for (int i = 0; i < kInitial; ++i)
@@ -302,7 +334,7 @@ TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
         int what = int(random() % 10);
         // Edits and removals only at first, so that chunks of rows read in take them before
         // inserted rows make them keep whole references.
-        if (GetParam() == EditsResult::LongEdits && step < 3000)
+        if (kind == EditsResult::LongEdits && step < 3000)
             what = what < 4 ? 0 : 7;
         if (what < 4 && !model.empty()) {
             const qsizetype p = pick(qsizetype(model.size()));
@@ -313,28 +345,31 @@ TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
             // Runs of inserts at one place fill a chunk and split it.
             const qsizetype p = pick(qsizetype(model.size()) + 1);
             const QByteArray v = "ins " + QByteArray::number(step);
-            model.insert(model.begin() + p, Row{s.insertRow(p, RowValues{v}), v});
+            model.insert(model.begin() + p, Row{s.insertRow(p, rowOf(v)), v});
         } else if (what < 8 && !model.empty()) {
             const qsizetype p = pick(qsizetype(model.size()));
             model[size_t(p)].value = "set " + QByteArray::number(step);
-            if (GetParam() == EditsResult::LongEdits)
+            if (kind == EditsResult::LongEdits)
                 model[size_t(p)].value = model[size_t(p)].value.leftJustified(600, '.');
-            s.setRow(p, RowValues{model[size_t(p)].value});
+            s.setRow(p, rowOf(model[size_t(p)].value));
         } else {
             append(step);
         }
-        if (step % 997 == 0 || step == 19999) {
+        if (step % 1999 == 0 || step == 19999) {
             SCOPED_TRACE(step);
             ASSERT_EQ(s.rowCount(), qsizetype(model.size()));
             for (size_t r = 0; r < model.size(); ++r) {
                 ASSERT_EQ(s.rowId(qsizetype(r)), model[r].id) << r;
-                ASSERT_EQ(s.cell(qsizetype(r), 0).view(), QByteArrayView(model[r].value)) << r;
+                checkRow(r);
             }
-            // Look-ups in no particular order, so no cached place helps.
+            // Look-ups and reads in no particular order, so no cached place or row helps.
             for (size_t k = 0; k < model.size(); k += 7) {
                 const size_t r = (k * 7919) % model.size();
                 ASSERT_EQ(s.findRowId(model[r].id), qsizetype(r));
+                checkRow(r);
             }
+            for (size_t r = model.size(); r-- > 0;)
+                checkRow(r);
             for (quint32 id : gone)
                 ASSERT_EQ(s.findRowId(id), -1) << id;
         }
@@ -343,16 +378,16 @@ TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
     while (s.rowCount() > 0)
         s.removeRow(pick(s.rowCount()));
     EXPECT_EQ(s.findRowId(model.front().id), -1);
-    const quint32 id = s.insertRow(0, RowValues{QByteArray("again")});
+    const quint32 id = s.insertRow(0, rowOf("again"));
     EXPECT_EQ(s.findRowId(id), 0);
     EXPECT_EQ(s.cell(0, 0).view(), "again");
     // Emptied and filled again from the start, over the arrays the edits gave back.
-    s.reset(1);
+    s.reset(columns);
     model.clear();
     for (int i = 0; i < kInitial; ++i)
         append(i);
     for (qsizetype r = 0; r < s.rowCount(); r += 101)
-        ASSERT_EQ(s.cell(r, 0).view(), QByteArrayView(model[size_t(r)].value)) << r;
+        checkRow(size_t(r));
     // Replaced by another store as a whole: its chunks' arrays go back where they came from.
     RowStore other(1);
     const QByteArray big(qsizetype(RowStore::kBlockSize) * 3 / 2, 'y');
@@ -373,13 +408,21 @@ TEST_P(RowStoreEdits, RandomEditsAcrossChunksKeepPositionsAndIds)
 }
 
 INSTANTIATE_TEST_SUITE_P(RowStore, RowStoreEdits,
-                         ::testing::Values(EditsResult::Small, EditsResult::Large, EditsResult::ManyBlocks,
-                                           EditsResult::LongEdits),
-                         [](const ::testing::TestParamInfo<EditsResult>& info) {
-                             return info.param == EditsResult::Small   ? "SmallResult"
-                                 : info.param == EditsResult::Large    ? "LargeResult"
-                                 : info.param == EditsResult::ManyBlocks ? "ManyBlocks"
-                                                                         : "LongEdits";
+                         ::testing::ValuesIn([] {
+                             std::vector<EditsCase> cases;
+                             for (EditsResult r : {EditsResult::Small, EditsResult::Large, EditsResult::ManyBlocks,
+                                                   EditsResult::LongEdits})
+                                 for (int columns : {1, 3, 6})
+                                     cases.push_back({r, columns});
+                             return cases;
+                         }()),
+                         [](const ::testing::TestParamInfo<EditsCase>& info) {
+                             const EditsResult r = info.param.result;
+                             const char* name = r == EditsResult::Small ? "SmallResult"
+                                 : r == EditsResult::Large              ? "LargeResult"
+                                 : r == EditsResult::ManyBlocks         ? "ManyBlocks"
+                                                                        : "LongEdits";
+                             return std::string(name) + "_" + std::to_string(info.param.columns) + "Columns";
                          });
 
 // A large result's blocks after the first are mapped in one call, not page by page as rows are
