@@ -433,7 +433,6 @@ void RowStore::reset(std::vector<CellForm> forms)
 {
     m_columnCount = int(forms.size());
     m_packed = std::any_of(forms.begin(), forms.end(), [](CellForm f) { return f != CellForm::Text; });
-    m_runRows = forms.size() <= size_t(kRunColumns);
     m_forms = std::move(forms);
     m_text.assign(m_packed ? m_forms.size() : 0, {});
     m_ahead.drop();
@@ -940,7 +939,7 @@ bool RowStore::appendRow(const char* const* cells, const unsigned long* lengths,
     commit(p);
     const quint32 id = m_nextId++;
     if (m_chunks.empty() || qsizetype(m_chunks.back()->rows.size()) >= kChunkRows || !m_chunks.back()->rows.fits(ref))
-        newChunk(qsizetype(m_chunks.size()), m_runRows).firstId = id;
+        newChunk(qsizetype(m_chunks.size()), m_columnCount <= kRunColumns).firstId = id;
     Chunk& chunk = *m_chunks.back();
     // A row inserted elsewhere since the last one read took an id between them.
     if (chunk.ids.empty() && chunk.firstId + quint32(chunk.rows.size()) != id)

@@ -347,7 +347,6 @@ private:
     int m_columnCount = 0;
     std::vector<CellForm> m_forms;  // one per column
     bool m_packed = false;          // some column is not text
-    bool m_runRows = false;         // rows read in go into runs
     // Where each column's packed cells are written back as text.
     mutable std::vector<std::array<char, 32>> m_text;
     std::vector<Block> m_blocks;
