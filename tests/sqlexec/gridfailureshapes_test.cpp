@@ -590,7 +590,10 @@ void GridFailureShapes::RunPasteShape(Break Kind, bool Keyed, Engine E, Session 
     // What the session sent: the records up to the refused one, none after it, and no other write.
     const QStringList writes = Writes(QStringLiteral("pp"));
     for (int i = 1; i <= count; ++i) {
-        const bool sent = std::any_of(writes.begin(), writes.end(), [&](const QString& w) { return w.contains(QString::number(9000 + i)); });
+        // The id as a number of its own: the scratch database's random name in each statement
+        // may hold its digits.
+        const QRegularExpression id(QStringLiteral("\\b%1\\b").arg(9000 + i));
+        const bool sent = std::any_of(writes.begin(), writes.end(), [&](const QString& w) { return w.contains(id); });
         if (notStarted || (refused && i > refused)) {
             EXPECT_FALSE(sent) << "record " << i << " was sent after the refusal";
         } else if (!refused || i < refused) {
